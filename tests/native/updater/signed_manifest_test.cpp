@@ -194,7 +194,7 @@ TEST(SignedManifest, PublicKeysOfTheBuildSetting) {
     EXPECT_EQ(Check(SignManifestText(kBody, 1, std::nullopt, KeyA()), {offCurve}), ManifestRefusal::BadSignature);
 }
 
-TEST(KeyFile, Pkcs8OfOpenSslAndOfOurWriterAgree) {
+TEST(KeyFile, Pkcs8OfEitherSignerReadsBackAsTheSameKey) {
     std::string pem = KeyA().PrivateKeyPem();
     ASSERT_NE(pem.find("-----BEGIN PRIVATE KEY-----"), std::string::npos);
     auto der = PemDecode(pem);
@@ -202,7 +202,7 @@ TEST(KeyFile, Pkcs8OfOpenSslAndOfOurWriterAgree) {
     auto pair = DecodeP256Pkcs8(*der);
     ASSERT_TRUE(pair);
     EXPECT_EQ(pair->publicPoint, KeyA().PublicKey());
-    // What the CNG signer writes, OpenSSL reads back as the same key.
+    // What the CNG signer writes (EncodeP256Pkcs8), the signer of this build reads back.
     ManifestSigner again = ManifestSigner::FromPem(PemEncode(EncodeP256Pkcs8(*pair)));
     EXPECT_EQ(again.PublicKey(), KeyA().PublicKey());
     EXPECT_EQ(Check(SignManifestText(kBody, 1, std::nullopt, again), {KeyA().PublicKey()}), ManifestRefusal::None);
